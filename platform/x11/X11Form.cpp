@@ -1,0 +1,451 @@
+// The saver's window on X: an override-redirect window over the whole
+// screen, its holders' pictures as server pixmaps, and the dispatch of its
+// input.
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Facility.h"
+
+namespace Platform {
+
+class Picture {
+ public:
+  Pixmap Image = None;
+  unsigned int Width = 0;
+  unsigned int Height = 0;
+};
+
+class Holder {
+ public:
+  const HolderDescription* Description = nullptr;
+  Picture Kept;
+};
+
+class Form {
+ public:
+  FormEvents* Events = nullptr;
+  ::Window Window = None;
+  GC CopyContext = nullptr;
+  std::vector<Holder> Holders;
+  bool Mapped = false;
+  bool Topmost = false;
+  bool Destroyed = false;
+  bool PointerGrabbed = false;
+  bool KeyboardGrabbed = false;
+  std::chrono::steady_clock::time_point GrabRetryEnd;
+  std::chrono::steady_clock::time_point NextGrabTry;
+};
+
+}  // namespace Platform
+
+namespace {
+
+using Platform::Form;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int16_t vbMaximized = 2;
+constexpr std::int32_t SRCCOPY = 0x00CC0020;
+constexpr std::int32_t HWND_TOPMOST = -1;
+constexpr std::int32_t HWND_NOTOPMOST = -2;
+constexpr std::int32_t SWP_NOSIZE = 0x0001;
+constexpr std::int32_t SWP_NOMOVE = 0x0002;
+constexpr std::int32_t SWP_SHOWWINDOW = 0x0040;
+// The shift-state and button bits of the form's events.
+constexpr std::int16_t ShiftBit = 1;
+constexpr std::int16_t CtrlBit = 2;
+constexpr std::int16_t AltBit = 4;
+constexpr std::int16_t LeftButtonBit = 1;
+constexpr std::int16_t RightButtonBit = 2;
+constexpr std::int16_t MiddleButtonBit = 4;
+// Another client may hold a grab for a moment (a menu, a key being
+// pressed): try again this often, for this long.
+constexpr auto GrabRetryInterval = std::chrono::milliseconds(100);
+constexpr auto GrabRetryPeriod = std::chrono::milliseconds(3000);
+
+constexpr long WindowEvents = KeyPressMask | ButtonPressMask |
+                              PointerMotionMask | EnterWindowMask |
+                              StructureNotifyMask | VisibilityChangeMask;
+constexpr unsigned int PointerGrabEvents =
+    ButtonPressMask | PointerMotionMask | EnterWindowMask;
+
+std::vector<std::unique_ptr<Form>> Forms;
+std::int32_t CursorDisplayCount = 0;
+Cursor InvisibleCursor = None;
+
+// A channel's 8-bit value scaled to the bits of Mask.
+unsigned long ChannelBits(unsigned int value, unsigned long mask) {
+  int shift = 0;
+  while (((mask >> shift) & 1) == 0) ++shift;
+  const unsigned long top = mask >> shift;
+  return (value * top + 127) / 255 << shift;
+}
+
+unsigned long PixelOf(const Visual& visual, std::uint32_t rgb) {
+  return ChannelBits(rgb >> 16 & 0xFF, visual.red_mask) |
+         ChannelBits(rgb >> 8 & 0xFF, visual.green_mask) |
+         ChannelBits(rgb & 0xFF, visual.blue_mask);
+}
+
+Visual& TrueColourVisual() {
+  Display* display = X11::TheDisplay();
+  Visual* visual = DefaultVisual(display, X11::TheScreen());
+  if (visual->c_class != TrueColor) {
+    std::fputs("gorvix104: the display's default visual is not TrueColor\n",
+               stderr);
+    X11::EndProcess(1);
+  }
+  return *visual;
+}
+
+// Made once on the server; drawing it later only copies it.
+Platform::Picture UploadPicture(::Window window, GC context,
+                                Platform::StoredBytes bmp) {
+  Display* display = X11::TheDisplay();
+  Visual& visual = TrueColourVisual();
+  const auto depth =
+      static_cast<unsigned int>(DefaultDepth(display, X11::TheScreen()));
+  const Platform::StoredBitmap bitmap = Platform::ReadStoredBitmap(bmp);
+  Platform::Picture picture;
+  picture.Width = static_cast<unsigned int>(bitmap.Width);
+  picture.Height = static_cast<unsigned int>(bitmap.Height);
+  picture.Image =
+      XCreatePixmap(display, window, picture.Width, picture.Height, depth);
+
+  XImage* image = XCreateImage(display, &visual, depth, ZPixmap, 0, nullptr,
+                               picture.Width, picture.Height, 32, 0);
+  std::vector<char> pixels(static_cast<std::size_t>(image->bytes_per_line) *
+                           picture.Height);
+  image->data = pixels.data();
+  for (std::int32_t y = 0; y < bitmap.Height; ++y) {
+    for (std::int32_t x = 0; x < bitmap.Width; ++x) {
+      XPutPixel(image, x, y, PixelOf(visual, bitmap.RgbAt(x, y)));
+    }
+  }
+  XPutImage(display, picture.Image, context, image, 0, 0, 0, 0, picture.Width,
+            picture.Height);
+  image->data = nullptr;  // the vector frees the pixels
+  XDestroyImage(image);
+  return picture;
+}
+
+std::uint32_t RgbOf(std::uint32_t BackColor) {
+  return (BackColor & 0xFF) << 16 | (BackColor & 0xFF00) |
+         (BackColor >> 16 & 0xFF);
+}
+
+Cursor CursorForCount() {
+  if (CursorDisplayCount >= 0) return None;
+  if (InvisibleCursor == None) {
+    Display* display = X11::TheDisplay();
+    const char noBits[1] = {0};
+    const Pixmap empty =
+        XCreateBitmapFromData(display, X11::TheRoot(), noBits, 1, 1);
+    XColor black{};
+    InvisibleCursor =
+        XCreatePixmapCursor(display, empty, empty, &black, &black, 0, 0);
+    XFreePixmap(display, empty);
+  }
+  return InvisibleCursor;
+}
+
+void TryGrabs(Form& form) {
+  Display* display = X11::TheDisplay();
+  if (!form.PointerGrabbed) {
+    form.PointerGrabbed =
+        XGrabPointer(display, form.Window, False, PointerGrabEvents,
+                     GrabModeAsync, GrabModeAsync, None, None,
+                     CurrentTime) == GrabSuccess;
+  }
+  if (!form.KeyboardGrabbed) {
+    form.KeyboardGrabbed =
+        XGrabKeyboard(display, form.Window, False, GrabModeAsync, GrabModeAsync,
+                      CurrentTime) == GrabSuccess;
+  }
+  form.NextGrabTry = Clock::now() + GrabRetryInterval;
+}
+
+void RetryGrabsWhenDue(Form& form) {
+  if (!form.Mapped || (form.PointerGrabbed && form.KeyboardGrabbed)) return;
+  const auto now = Clock::now();
+  if (now < form.NextGrabTry || now > form.GrabRetryEnd) return;
+  TryGrabs(form);
+}
+
+// Maps the window and returns once the server has mapped it, which paints
+// it with its background: a draw after this cannot be erased by the
+// window's first exposure. Input goes to it from then on, wherever it
+// happens.
+void Show(Form& form) {
+  if (form.Mapped) return;
+  Display* display = X11::TheDisplay();
+  XMapRaised(display, form.Window);
+  XEvent event;
+  do {
+    XWindowEvent(display, form.Window, StructureNotifyMask, &event);
+  } while (event.type != MapNotify);
+  form.Mapped = true;
+  form.GrabRetryEnd = Clock::now() + GrabRetryPeriod;
+  TryGrabs(form);
+}
+
+std::int16_t ShiftState(unsigned int state) {
+  std::int16_t shift = 0;
+  if ((state & ShiftMask) != 0) shift |= ShiftBit;
+  if ((state & ControlMask) != 0) shift |= CtrlBit;
+  if ((state & Mod1Mask) != 0) shift |= AltBit;
+  return shift;
+}
+
+std::int16_t ButtonBit(unsigned int button) {
+  switch (button) {
+    case Button1:
+      return LeftButtonBit;
+    case Button2:
+      return MiddleButtonBit;
+    case Button3:
+      return RightButtonBit;
+    default:
+      return 0;  // extra buttons have no bit
+  }
+}
+
+std::int16_t HeldButtons(unsigned int state) {
+  std::int16_t held = 0;
+  if ((state & Button1Mask) != 0) held |= LeftButtonBit;
+  if ((state & Button2Mask) != 0) held |= MiddleButtonBit;
+  if ((state & Button3Mask) != 0) held |= RightButtonBit;
+  return held;
+}
+
+void RaisePointerReport(Form& form, unsigned int state, int x, int y) {
+  std::int16_t button = HeldButtons(state);
+  std::int16_t shift = ShiftState(state);
+  float X = static_cast<float>(x);
+  float Y = static_cast<float>(y);
+  form.Events->MouseMove(button, shift, X, Y);
+}
+
+void Deliver(Form& form, XEvent& event) {
+  switch (event.type) {
+    case KeyPress: {
+      auto keyCode = static_cast<std::int16_t>(event.xkey.keycode);
+      std::int16_t shift = ShiftState(event.xkey.state);
+      form.Events->KeyDown(keyCode, shift);
+      break;
+    }
+    case ButtonPress: {
+      // Wheel steps come as buttons 4 to 7; like the wheel on Windows they
+      // are no button press.
+      if (event.xbutton.button >= 4 && event.xbutton.button <= 7) break;
+      std::int16_t button = ButtonBit(event.xbutton.button);
+      std::int16_t shift = ShiftState(event.xbutton.state);
+      float X = static_cast<float>(event.xbutton.x);
+      float Y = static_cast<float>(event.xbutton.y);
+      form.Events->MouseDown(button, shift, X, Y);
+      break;
+    }
+    case MotionNotify:
+      RaisePointerReport(form, event.xmotion.state, event.xmotion.x,
+                         event.xmotion.y);
+      break;
+    // The pointer is reported where the window appeared under it.
+    case EnterNotify:
+      RaisePointerReport(form, event.xcrossing.state, event.xcrossing.x,
+                         event.xcrossing.y);
+      break;
+    case VisibilityNotify:
+      if (form.Topmost && event.xvisibility.state != VisibilityUnobscured) {
+        XRaiseWindow(X11::TheDisplay(), form.Window);
+      }
+      break;
+    default:
+      // Exposed areas need nothing: the server paints them with the
+      // window's black background, as the window keeps no image.
+      break;
+  }
+}
+
+Form* LiveFormOf(::Window window) {
+  for (auto& form : Forms) {
+    if (form->Window == window && !form->Destroyed) return form.get();
+  }
+  return nullptr;
+}
+
+[[noreturn]] void CloseAndEnd() {
+  for (auto& form : Forms) Platform::UnloadFormWindow(*form);
+  X11::EndProcess(0);
+}
+
+}  // namespace
+
+namespace X11 {
+
+Platform::Form& CreateForm(const Platform::FormDescription& Description) {
+  Display* display = TheDisplay();
+  const int screen = TheScreen();
+  auto form = std::make_unique<Form>();
+
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel =
+      PixelOf(TrueColourVisual(), RgbOf(Description.BackColor));
+  // Not managed by a window manager: no frame, no taskbar entry, and it
+  // stays where it is put, over the whole screen.
+  attributes.override_redirect = True;
+  attributes.event_mask = WindowEvents;
+  attributes.cursor = CursorForCount();
+  form->Window = XCreateWindow(
+      display, TheRoot(), 0, 0,
+      static_cast<unsigned int>(DisplayWidth(display, screen)),
+      static_cast<unsigned int>(DisplayHeight(display, screen)), 0,
+      CopyFromParent, InputOutput, CopyFromParent,
+      CWBackPixel | CWOverrideRedirect | CWEventMask | CWCursor, &attributes);
+  XStoreName(display, form->Window, Description.Caption);
+
+  XGCValues copyValues{};
+  copyValues.graphics_exposures = False;
+  form->CopyContext =
+      XCreateGC(display, form->Window, GCGraphicsExposures, &copyValues);
+
+  form->Holders.reserve(Description.HolderCount);
+  for (std::size_t i = 0; i < Description.HolderCount; ++i) {
+    const Platform::HolderDescription& holder = Description.Holders[i];
+    form->Holders.push_back(
+        {&holder,
+         UploadPicture(form->Window, form->CopyContext, holder.Picture)});
+  }
+  XSync(display, False);
+  Forms.push_back(std::move(form));
+  return *Forms.back();
+}
+
+void SetFormEvents(Platform::Form& form, Platform::FormEvents& Events) {
+  form.Events = &Events;
+}
+
+}  // namespace X11
+
+namespace Platform {
+
+std::int32_t ShowCursor(std::int32_t bShow) {
+  CursorDisplayCount += bShow != 0 ? 1 : -1;
+  Display* display = X11::TheDisplay();
+  const Cursor cursor = CursorForCount();
+  for (auto& form : Forms) {
+    if (form->Destroyed) continue;
+    if (cursor == None) {
+      XUndefineCursor(display, form->Window);
+    } else {
+      XDefineCursor(display, form->Window, cursor);
+    }
+  }
+  XSync(display, False);
+  return CursorDisplayCount;
+}
+
+std::int32_t SetWindowPos(std::int32_t hWnd, std::int32_t hWndInsertAfter,
+                          std::int32_t /*X*/, std::int32_t /*Y*/,
+                          std::int32_t /*cx*/, std::int32_t /*cy*/,
+                          std::int32_t wFlags) {
+  Form* form = LiveFormOf(static_cast<::Window>(hWnd));
+  const bool keepsPlace =
+      (wFlags & (SWP_NOSIZE | SWP_NOMOVE)) == (SWP_NOSIZE | SWP_NOMOVE);
+  // Only the requests the saver makes are offered: anything else fails.
+  if (form == nullptr || !keepsPlace ||
+      (hWndInsertAfter != HWND_TOPMOST && hWndInsertAfter != HWND_NOTOPMOST)) {
+    return 0;
+  }
+  if ((wFlags & SWP_SHOWWINDOW) != 0) Show(*form);
+  form->Topmost = hWndInsertAfter == HWND_TOPMOST;
+  if (form->Topmost) XRaiseWindow(X11::TheDisplay(), form->Window);
+  XSync(X11::TheDisplay(), False);
+  return 1;
+}
+
+SizeF GetHolderSize(Holder& holder) {
+  return {
+      static_cast<float>(holder.Description->WidthTwips) / HolderTwipsPerPixel,
+      static_cast<float>(holder.Description->HeightTwips) /
+          HolderTwipsPerPixel};
+}
+
+void SetWindowMaximized(Form& form, std::int16_t WindowState) {
+  if (form.Destroyed || WindowState != vbMaximized) return;
+  Display* display = X11::TheDisplay();
+  const int screen = X11::TheScreen();
+  XMoveResizeWindow(display, form.Window, 0, 0,
+                    static_cast<unsigned int>(DisplayWidth(display, screen)),
+                    static_cast<unsigned int>(DisplayHeight(display, screen)));
+}
+
+void ShowFormWindow(Form& form) {
+  if (!form.Destroyed) Show(form);
+}
+
+std::int32_t GetWindowHandle(Form& form) {
+  return static_cast<std::int32_t>(form.Window);
+}
+
+Picture& GetHolderPicture(Holder& holder) { return holder.Kept; }
+
+void DrawPicture(Form& form, Picture& picture, float X, float Y,
+                 std::int32_t Opcode) {
+  // A plain copy is the only raster operation the saver draws with.
+  if (form.Destroyed || Opcode != SRCCOPY) return;
+  Display* display = X11::TheDisplay();
+  XCopyArea(display, picture.Image, form.Window, form.CopyContext, 0, 0,
+            picture.Width, picture.Height, static_cast<int>(std::lround(X)),
+            static_cast<int>(std::lround(Y)));
+  // Back from the server: the picture is on the screen.
+  XSync(display, False);
+}
+
+void DispatchPendingMessages() {
+  if (X11::CloseRequested()) CloseAndEnd();
+  Display* display = X11::TheDisplay();
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (Form* form = LiveFormOf(event.xany.window)) Deliver(*form, event);
+  }
+  for (auto& form : Forms) {
+    if (!form->Destroyed) RetryGrabsWhenDue(*form);
+  }
+}
+
+void UnloadFormWindow(Form& form) {
+  if (form.Destroyed) return;
+  std::int16_t Cancel = 0;
+  form.Events->Unload(Cancel);
+  if (Cancel != 0) return;
+  Display* display = X11::TheDisplay();
+  for (Holder& holder : form.Holders) XFreePixmap(display, holder.Kept.Image);
+  XFreeGC(display, form.CopyContext);
+  // The grabs end with the window.
+  XDestroyWindow(display, form.Window);
+  XSync(display, False);
+  form.Destroyed = true;
+}
+
+Holder& GetFormHolder(Form& form, const char* Name, std::int16_t Index) {
+  for (Holder& holder : form.Holders) {
+    if (std::strcmp(holder.Description->Name, Name) == 0 &&
+        holder.Description->Index == Index) {
+      return holder;
+    }
+  }
+  throw std::logic_error(std::string("the window has no holder ") + Name + " " +
+                         std::to_string(Index));
+}
+
+}  // namespace Platform

@@ -1,0 +1,95 @@
+#!/usr/bin/python3
+"""How the X11 build meets a close request, a missing display, a server
+that goes away and a keyboard that another client holds.
+
+    test_x11_faults.py --command build/linux/gorvix104 [TEST_NAME ...]
+    test_x11_faults.py --list
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "e2e"))
+
+import saverexpectations as expect  # noqa: E402
+import saverharness as harness  # noqa: E402
+import test_saver  # noqa: E402
+
+
+class NoDisplayTest(unittest.TestCase):
+
+    def test_no_display_gives_one_line_and_a_failure(self):
+        unused_display = ":" + str(os.getpid() % 1000 + 7000)
+        for display in (None, unused_display):
+            with self.subTest(display=display):
+                env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+                if display is not None:
+                    env["DISPLAY"] = display
+                run = subprocess.run(
+                    test_saver.COMMAND + expect.SAVER_ARGUMENTS, env=env,
+                    capture_output=True, text=True,
+                    timeout=expect.PROMPT_EXIT_S)
+                self.assertNotEqual(run.returncode, 0)
+                self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)
+                self.assertTrue(run.stderr.startswith("gorvix104: "))
+
+
+class X11ProcessTest(test_saver.SaverCase):
+
+    def test_close_request_ends_it_at_once_with_exit_code_0(self):
+        for close_signal in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=close_signal.name):
+                program = self.launch()
+                self.wait_for_first_pose(program)
+                program.signal(close_signal)
+                self.assert_ends(program, expect.MARGIN_S)
+                self.assert_desktop_back()
+
+
+    def test_server_going_away_ends_it(self):
+        program = self.launch()
+        self.wait_for_first_pose(program)
+        self.x.close()
+        self.xvfb.kill()
+        code = program.wait_exit(expect.PROMPT_EXIT_S)
+        self.assertIsNotNone(code, "the saver outlived its X server")
+        self.assertNotEqual(code, 0)
+        message = program.stderr_text()
+        self.assertEqual(len(message.splitlines()), 1, message)
+        self.assertTrue(message.startswith("gorvix104: "), message)
+
+    def keyboard_taken_by_the_saver(self):
+        """Whether the saver holds the keyboard now; a probe that got the
+        grab gives it back at once."""
+        if self.x.grab_keyboard():
+            self.x.ungrab_keyboard()
+            return False
+        return True
+
+    def test_keyboard_held_elsewhere_leaves_the_pointer_to_end_it(self):
+        self.assertTrue(self.x.grab_keyboard())
+        program = self.launch()
+        self.wait_for_first_pose(program)
+        self.follow_screen(2, self.cycle_timeout(2))
+        self.assertTrue(program.running())
+        self.input.click(1)
+        self.assert_ends(program, expect.END_BOUND_S + expect.MARGIN_S)
+
+    def test_keyboard_given_back_soon_is_grabbed_then(self):
+        self.assertTrue(self.x.grab_keyboard())
+        program = self.launch()
+        self.wait_for_first_pose(program)
+        self.x.ungrab_keyboard()
+        self.assertTrue(harness.poll_until(self.keyboard_taken_by_the_saver,
+                                           timeout=2.0, interval=0.05))
+        self.input.key()
+        self.assert_ends(program, expect.END_BOUND_S + expect.MARGIN_S)
+
+
+if __name__ == "__main__":
+    sys.exit(test_saver.main((NoDisplayTest, X11ProcessTest),
+                             __doc__.splitlines()[0]))
