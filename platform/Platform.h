@@ -42,6 +42,14 @@ class Form;
 class Holder;
 class Picture;
 
+// Bits of the Shift and Button arguments of the input events.
+constexpr std::int16_t vbShiftMask = 1;
+constexpr std::int16_t vbCtrlMask = 2;
+constexpr std::int16_t vbAltMask = 4;
+constexpr std::int16_t vbLeftButton = 1;
+constexpr std::int16_t vbRightButton = 2;
+constexpr std::int16_t vbMiddleButton = 4;
+
 // The handlers a form's events are raised on; arguments by reference.
 class FormEvents {
  public:

@@ -60,13 +60,6 @@ constexpr std::int32_t HWND_NOTOPMOST = -2;
 constexpr std::int32_t SWP_NOSIZE = 0x0001;
 constexpr std::int32_t SWP_NOMOVE = 0x0002;
 constexpr std::int32_t SWP_SHOWWINDOW = 0x0040;
-// The shift-state and button bits of the form's events.
-constexpr std::int16_t ShiftBit = 1;
-constexpr std::int16_t CtrlBit = 2;
-constexpr std::int16_t AltBit = 4;
-constexpr std::int16_t LeftButtonBit = 1;
-constexpr std::int16_t RightButtonBit = 2;
-constexpr std::int16_t MiddleButtonBit = 4;
 // Another client may hold a grab for a moment (a menu, a key being
 // pressed): try again this often, for this long.
 constexpr auto GrabRetryInterval = std::chrono::milliseconds(100);
@@ -200,30 +193,30 @@ void Show(Form& form) {
 
 std::int16_t ShiftState(unsigned int state) {
   std::int16_t shift = 0;
-  if ((state & ShiftMask) != 0) shift |= ShiftBit;
-  if ((state & ControlMask) != 0) shift |= CtrlBit;
-  if ((state & Mod1Mask) != 0) shift |= AltBit;
+  if ((state & ShiftMask) != 0) shift |= Platform::vbShiftMask;
+  if ((state & ControlMask) != 0) shift |= Platform::vbCtrlMask;
+  if ((state & Mod1Mask) != 0) shift |= Platform::vbAltMask;
   return shift;
 }
 
 std::int16_t ButtonBit(unsigned int button) {
   switch (button) {
     case Button1:
-      return LeftButtonBit;
+      return Platform::vbLeftButton;
     case Button2:
-      return MiddleButtonBit;
+      return Platform::vbMiddleButton;
     case Button3:
-      return RightButtonBit;
+      return Platform::vbRightButton;
     default:
-      return 0;  // extra buttons have no bit
+      return 0;
   }
 }
 
 std::int16_t HeldButtons(unsigned int state) {
   std::int16_t held = 0;
-  if ((state & Button1Mask) != 0) held |= LeftButtonBit;
-  if ((state & Button2Mask) != 0) held |= MiddleButtonBit;
-  if ((state & Button3Mask) != 0) held |= RightButtonBit;
+  if ((state & Button1Mask) != 0) held |= Platform::vbLeftButton;
+  if ((state & Button2Mask) != 0) held |= Platform::vbMiddleButton;
+  if ((state & Button3Mask) != 0) held |= Platform::vbRightButton;
   return held;
 }
 
@@ -244,10 +237,10 @@ void Deliver(Form& form, XEvent& event) {
       break;
     }
     case ButtonPress: {
-      // Wheel steps come as buttons 4 to 7; like the wheel on Windows they
-      // are no button press.
-      if (event.xbutton.button >= 4 && event.xbutton.button <= 7) break;
       std::int16_t button = ButtonBit(event.xbutton.button);
+      // As on Windows, only the left, right and middle buttons press: the
+      // wheel (buttons 4 to 7) and the side buttons do not.
+      if (button == 0) break;
       std::int16_t shift = ShiftState(event.xbutton.state);
       float X = static_cast<float>(event.xbutton.x);
       float Y = static_cast<float>(event.xbutton.y);

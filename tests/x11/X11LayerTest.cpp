@@ -505,9 +505,10 @@ TEST_F(X11LayerTest, InputIsRaisedOnlyInsideDispatch) {
       return !Events.Log.empty() && Events.Log.back() == input.raised;
     })) << input.xdotool;
   }
-  // The wheel raises nothing; the key after it shows the dispatch ran.
+  // The wheel and the side buttons raise nothing; the key after them
+  // shows that the dispatch ran.
   Events.Log.clear();
-  RunXdotool("click 4 click 5 key a");
+  RunXdotool("click 4 click 5 click 8 key a");
   EXPECT_TRUE(DispatchUntil([this] {
     return !Events.Log.empty() && Events.Log.back() == "KeyDown shift 0";
   }));
