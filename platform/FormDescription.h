@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace Platform {
 
@@ -27,6 +29,14 @@ struct HolderDescription {
   bool Visible;
   // A 24-bit uncompressed BMP file, checked when the program is built.
   StoredBytes Picture;
+
+  // The holder's own size in pixels, not its picture's.
+  float WidthPixels() const {
+    return static_cast<float>(WidthTwips) / HolderTwipsPerPixel;
+  }
+  float HeightPixels() const {
+    return static_cast<float>(HeightTwips) / HolderTwipsPerPixel;
+  }
 };
 
 struct FormDescription {
@@ -43,6 +53,25 @@ struct FormDescription {
   const HolderDescription* Holders;
   std::size_t HolderCount;
 };
+
+// Where the holder called Name, with Index in its control array, stands
+// among the description's holders. The program names only holders of its
+// own description, so a miss is a fault of the program: it ends here.
+inline std::size_t HolderPosition(const FormDescription& form,
+                                  const char* Name, std::int16_t Index) {
+  for (std::size_t at = 0; at < form.HolderCount; ++at) {
+    if (std::strcmp(form.Holders[at].Name, Name) == 0 &&
+        form.Holders[at].Index == Index) {
+      return at;
+    }
+  }
+  std::abort();
+}
+
+// A description's colour, 0x00BBGGRR, as 0x00RRGGBB.
+inline std::uint32_t RgbOfColour(std::uint32_t colour) {
+  return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+}
 
 // The pixels of a stored 24-bit BMP: bottom-up rows of blue, green, red.
 struct StoredBitmap {

@@ -3,7 +3,6 @@
 // the platform.
 #include <windows.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -260,10 +259,8 @@ SizeF GetScreenSizeTwips() {
 }
 
 SizeF GetHolderSize(Holder& holder) {
-  return {static_cast<float>(holder.Description.WidthTwips) /
-              HolderTwipsPerPixel,
-          static_cast<float>(holder.Description.HeightTwips) /
-              HolderTwipsPerPixel};
+  return {holder.Description.WidthPixels(),
+          holder.Description.HeightPixels()};
 }
 
 std::string GetCommandArguments() {
@@ -320,14 +317,7 @@ void UnloadFormWindow(Form& form) {
 }
 
 Holder& GetFormHolder(Form& form, const char* Name, std::int16_t Index) {
-  for (const auto& holder : form.Holders) {
-    if (std::strcmp(holder->Description.Name, Name) == 0 &&
-        holder->Description.Index == Index) {
-      return *holder;
-    }
-  }
-  // The saver names only holders of its own stored description.
-  std::abort();
+  return *form.Holders.at(HolderPosition(form.Description, Name, Index));
 }
 
 }  // namespace Platform

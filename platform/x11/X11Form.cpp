@@ -6,10 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -33,6 +30,7 @@ class Holder {
 
 class Form {
  public:
+  const FormDescription* Description = nullptr;
   FormEvents* Events = nullptr;
   ::Window Window = None;
   GC CopyContext = nullptr;
@@ -129,11 +127,6 @@ Platform::Picture UploadPicture(::Window window, GC context,
   image->data = nullptr;  // the vector frees the pixels
   XDestroyImage(image);
   return picture;
-}
-
-std::uint32_t RgbOf(std::uint32_t BackColor) {
-  return (BackColor & 0xFF) << 16 | (BackColor & 0xFF00) |
-         (BackColor >> 16 & 0xFF);
 }
 
 Cursor CursorForCount() {
@@ -288,10 +281,11 @@ Platform::Form& CreateForm(const Platform::FormDescription& Description) {
   Display* display = TheDisplay();
   const int screen = TheScreen();
   auto form = std::make_unique<Form>();
+  form->Description = &Description;
 
   XSetWindowAttributes attributes{};
   attributes.background_pixel =
-      PixelOf(TrueColourVisual(), RgbOf(Description.BackColor));
+      PixelOf(TrueColourVisual(), Platform::RgbOfColour(Description.BackColor));
   // Not managed by a window manager: no frame, no taskbar entry, and it
   // stays where it is put, over the whole screen.
   attributes.override_redirect = True;
@@ -366,10 +360,8 @@ std::int32_t SetWindowPos(std::int32_t hWnd, std::int32_t hWndInsertAfter,
 }
 
 SizeF GetHolderSize(Holder& holder) {
-  return {
-      static_cast<float>(holder.Description->WidthTwips) / HolderTwipsPerPixel,
-      static_cast<float>(holder.Description->HeightTwips) /
-          HolderTwipsPerPixel};
+  return {holder.Description->WidthPixels(),
+          holder.Description->HeightPixels()};
 }
 
 void SetWindowMaximized(Form& form, std::int16_t WindowState) {
@@ -431,14 +423,7 @@ void UnloadFormWindow(Form& form) {
 }
 
 Holder& GetFormHolder(Form& form, const char* Name, std::int16_t Index) {
-  for (Holder& holder : form.Holders) {
-    if (std::strcmp(holder.Description->Name, Name) == 0 &&
-        holder.Description->Index == Index) {
-      return holder;
-    }
-  }
-  throw std::logic_error(std::string("the window has no holder ") + Name + " " +
-                         std::to_string(Index));
+  return form.Holders[HolderPosition(*form.Description, Name, Index)];
 }
 
 }  // namespace Platform

@@ -267,10 +267,8 @@ SizeF GetScreenSizeTwips() {
 
 SizeF GetHolderSize(Holder& holder) {
   Current().Record("GetHolderSize(" + holder.Kept.Label + ")");
-  return {static_cast<float>(holder.Description->WidthTwips /
-                             HolderTwipsPerPixel),
-          static_cast<float>(holder.Description->HeightTwips /
-                             HolderTwipsPerPixel)};
+  return {holder.Description->WidthPixels(),
+          holder.Description->HeightPixels()};
 }
 
 std::string GetCommandArguments() {
@@ -287,10 +285,8 @@ void ShowFormWindow(Form& form) {
   Fake::World& world = Current();
   world.Record("ShowFormWindow");
   world.WindowShown = true;
-  const std::uint32_t bgr = form.Description->BackColor;
-  const std::uint32_t rgb =
-      (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
-  world.Screen.assign(world.Screen.size(), rgb);
+  world.Screen.assign(world.Screen.size(),
+                      RgbOfColour(form.Description->BackColor));
 }
 
 std::int32_t GetWindowHandle(Form& /*form*/) {
@@ -357,13 +353,7 @@ void UnloadFormWindow(Form& form) {
 }
 
 Holder& GetFormHolder(Form& form, const char* Name, std::int16_t Index) {
-  for (auto& holder : form.Holders) {
-    if (std::string(holder->Description->Name) == Name &&
-        holder->Description->Index == Index) {
-      return *holder;
-    }
-  }
-  throw std::logic_error(std::string("no holder ") + Name);
+  return *form.Holders.at(HolderPosition(*form.Description, Name, Index));
 }
 
 }  // namespace Platform
