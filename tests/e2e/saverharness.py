@@ -101,6 +101,8 @@ class Xvfb:
 
 GET_IMAGE = 73
 CHANGE_WINDOW_ATTRIBUTES = 2
+INTERN_ATOM = 16
+GET_SELECTION_OWNER = 23
 GRAB_KEYBOARD = 31
 UNGRAB_KEYBOARD = 32
 QUERY_POINTER = 38
@@ -229,6 +231,18 @@ class XConnection:
         return [struct.unpack_from("<I", event, 8)[0] for event in self.events
                 if event[0] & 0x7F == MAP_NOTIFY]
 
+    def intern_atom(self, name):
+        data = name.encode()
+        reply = self._request(INTERN_ATOM, 0, struct.pack(
+            "<Hxx", len(data)) + data.ljust(padded(len(data)), b"\0"))
+        return struct.unpack_from("<I", reply, 8)[0]
+
+    def selection_owner(self, name):
+        """The window that owns the selection name, or 0."""
+        reply = self._request(GET_SELECTION_OWNER, 0, struct.pack(
+            "<I", self.intern_atom(name)))
+        return struct.unpack_from("<I", reply, 8)[0]
+
     def query_pointer(self):
         reply = self._request(QUERY_POINTER, 0, struct.pack("<I", self.root))
         return struct.unpack_from("<hh", reply, 16)
@@ -258,6 +272,31 @@ class XConnection:
         width, height = struct.unpack_from("<HH", reply, 12)
         argb = struct.unpack_from(f"<{width * height}I", reply, 32)
         return any(pixel >> 24 for pixel in argb)
+
+
+class WindowManager:
+    """A window manager on the display, running once it has taken the
+    screen (it owns the WM_S0 selection)."""
+
+    START_TIMEOUT = 30
+
+    def __init__(self, command, xvfb, connection):
+        self.process = subprocess.Popen(
+            list(command), env=xvfb.environment(), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not poll_until(lambda: connection.selection_owner("WM_S0"),
+                          self.START_TIMEOUT, interval=0.05):
+            self.stop()
+            raise HarnessError(f"{command[0]} did not take the screen")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
 
 
 # --- pictures on the screen ---

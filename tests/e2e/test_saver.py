@@ -4,7 +4,7 @@ starting it: each test runs it on an Xvfb of its own, reads the screen back
 and sends real input.
 
     test_saver.py --command "build/linux/gorvix104" [--start-allowance S]
-                  [TEST_NAME ...]
+                  [--window-manager openbox] [TEST_NAME ...]
     test_saver.py --list
 """
 
@@ -21,6 +21,8 @@ import saverharness as harness
 # Set from the command line.
 COMMAND = []
 START_ALLOWANCE_S = 0.0
+# A window manager to run on each test's display first, or none.
+WINDOW_MANAGER = []
 
 
 class SaverCase(unittest.TestCase):
@@ -33,6 +35,9 @@ class SaverCase(unittest.TestCase):
         self.addCleanup(self.xvfb.stop)
         self.x = harness.XConnection(self.xvfb.display)
         self.addCleanup(self.x.close)
+        if WINDOW_MANAGER:
+            manager = harness.WindowManager(WINDOW_MANAGER, self.xvfb, self.x)
+            self.addCleanup(manager.stop)
         self.input = harness.Input(self.xvfb)
         self.poses = expect.poses()
         self.x_range, self.y_range = expect.pose_ranges(self.WIDTH,
@@ -233,6 +238,8 @@ def main(cases, description):
     parser.add_argument("--command", help="how to start the saver")
     parser.add_argument("--start-allowance", type=float, default=0.0,
                         help="seconds a slow launcher may add to a start")
+    parser.add_argument("--window-manager", default="",
+                        help="a window manager to run on each display")
     parser.add_argument("--list", action="store_true")
     options, tests = parser.parse_known_args()
     loader = unittest.TestLoader()
@@ -243,9 +250,10 @@ def main(cases, description):
         return 0
     if not options.command:
         parser.error("--command is needed")
-    global COMMAND, START_ALLOWANCE_S
+    global COMMAND, START_ALLOWANCE_S, WINDOW_MANAGER
     COMMAND = shlex.split(options.command)
     START_ALLOWANCE_S = options.start_allowance
+    WINDOW_MANAGER = shlex.split(options.window_manager)
     module = sys.modules[cases[0].__module__]
     suite = loader.loadTestsFromNames(tests or names, module)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
