@@ -15,8 +15,43 @@ import pefile
 SCR_PATH = ICO_PATH = RC_TEMPLATE_PATH = None
 
 MAX_SIZE = 1_200_000
-WINDOWS_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "imm32.dll",
-                "msvcrt.dll", "ucrtbase.dll"}
+# Every function the build imports, by library: each one Windows 2000 has.
+# Microsoft's pages give Windows 2000 Professional as the minimum client of
+# the gdi32 and user32 ones and of CloseHandle, GetSystemTimeAsFileTime and
+# GetTimeZoneInformation; for the other kernel32 ones they now begin at
+# Windows XP, the oldest version they still list, though each has been in
+# kernel32 since Windows NT 3.1. The msvcrt.dll ones are exports of the
+# Visual C++ 6 run-time that Windows 2000 ships (msvcrt.dll 6.1). Check a
+# new import against its documentation before it is added here.
+WINDOWS_2000_IMPORTS = {
+    "gdi32.dll": {
+        "BitBlt", "CreateCompatibleDC", "CreateDIBSection", "CreateSolidBrush",
+        "DeleteDC", "DeleteObject", "GetDeviceCaps", "SelectObject"},
+    "kernel32.dll": {
+        "CloseHandle", "CreateMutexA", "CreateSemaphoreW",
+        "DeleteCriticalSection", "EnterCriticalSection", "ExitProcess",
+        "FreeLibrary", "GetCommandLineA", "GetCurrentThreadId", "GetLastError",
+        "GetModuleHandleA", "GetModuleHandleW", "GetProcAddress",
+        "GetStartupInfoA", "GetSystemTimeAsFileTime", "GetTimeZoneInformation",
+        "InitializeCriticalSection", "LeaveCriticalSection", "LoadLibraryA",
+        "LoadLibraryW", "ReleaseSemaphore", "SetLastError",
+        "SetUnhandledExceptionFilter", "Sleep", "TlsAlloc", "TlsFree",
+        "TlsGetValue", "TlsSetValue", "VirtualProtect", "VirtualQuery",
+        "WaitForSingleObject"},
+    "user32.dll": {
+        "CreateIconFromResourceEx", "CreateWindowExA", "DefWindowProcA",
+        "DestroyWindow", "DispatchMessageA", "GetDC", "GetKeyState",
+        "GetSystemMetrics", "GetWindowLongA", "LoadCursorA", "MoveWindow",
+        "PeekMessageA", "RegisterClassExA", "ReleaseDC", "SetWindowLongA",
+        "ShowWindow", "TranslateMessage", "UpdateWindow"},
+    "msvcrt.dll": {
+        "__getmainargs", "__initenv", "__p__acmdln", "__p__commode",
+        "__p__fmode", "__set_app_type", "__setusermatherr", "_amsg_exit",
+        "_cexit", "_close", "_errno", "_initterm", "_iob", "_onexit", "_read",
+        "abort", "calloc", "exit", "fprintf", "free", "fwrite", "malloc",
+        "memchr", "memcmp", "memcpy", "memmove", "memset", "realloc",
+        "signal", "strcmp", "strlen", "strncmp", "toupper", "vfprintf"},
+}
 # The routines the saver binds by name at run time, with their libraries.
 LATE_BOUND = {"GetCursorPos": "user32", "ShowCursor": "user32",
               "SetWindowPos": "user32", "SendMessageA": "user32",
@@ -125,13 +160,18 @@ class HeaderTest(unittest.TestCase):
              header.MajorImageVersion, header.MinorImageVersion),
             (4, 0, 4, 0, 1, 4))
 
-    def test_imports_only_windows_own_libraries(self):
-        imported = {entry.dll.decode().lower()
-                    for entry in self.pe.DIRECTORY_ENTRY_IMPORT}
-        strays = {dll for dll in imported - WINDOWS_DLLS
-                  if not dll.startswith("api-ms-win-crt-")}
-        self.assertEqual(strays, set())
-        self.assertIn("kernel32.dll", imported)
+    def test_imports_only_what_windows_2000_has(self):
+        unknown = []
+        for entry in self.pe.DIRECTORY_ENTRY_IMPORT:
+            dll = entry.dll.decode().lower()
+            known = WINDOWS_2000_IMPORTS.get(dll, set())
+            for symbol in entry.imports:
+                # An ordinal cannot be checked against the table.
+                name = (symbol.name.decode() if symbol.name
+                        else f"#{symbol.ordinal}")
+                if name not in known:
+                    unknown.append(f"{dll}!{name}")
+        self.assertEqual(unknown, [])
 
     def test_routines_are_bound_by_name_not_imported(self):
         imported = {symbol.name.decode()
