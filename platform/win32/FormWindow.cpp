@@ -222,12 +222,18 @@ void CreateFormWindow(Form& form, HINSTANCE Instance) {
   Class.lpszClassName = Stored.Name;
   ::RegisterClassExA(&Class);
 
-  // A tool window gets no taskbar button.
-  const DWORD ExtendedStyle = Stored.ShowInTaskbar ? 0 : WS_EX_TOOLWINDOW;
+  // A window owned by another gets no taskbar button; the owner is never
+  // shown. A tool window would get none either, but a window manager under
+  // Wine never gives such a window the keyboard.
+  const HWND Owner =
+      Stored.ShowInTaskbar
+          ? nullptr
+          : ::CreateWindowExA(0, Stored.Name, nullptr, WS_POPUP, 0, 0, 0, 0,
+                              nullptr, nullptr, Instance, nullptr);
   const SIZE Screen = ScreenPixels();
-  form.Window = ::CreateWindowExA(ExtendedStyle, Stored.Name, Stored.Caption,
-                                  WS_POPUP, 0, 0, Screen.cx, Screen.cy,
-                                  nullptr, nullptr, Instance, &form);
+  form.Window = ::CreateWindowExA(0, Stored.Name, Stored.Caption, WS_POPUP, 0,
+                                  0, Screen.cx, Screen.cy, Owner, nullptr,
+                                  Instance, &form);
 }
 
 }  // namespace
@@ -293,6 +299,9 @@ Picture& GetHolderPicture(Holder& holder) { return holder.Kept; }
 
 void DrawPicture(Form& form, Picture& picture, float X, float Y,
                  std::int32_t Opcode) {
+  // A repaint still pending (of an area that a change of stacking just
+  // uncovered, say) would otherwise erase the copy right after it lands.
+  ::UpdateWindow(form.Window);
   const HDC Target = ::GetDC(form.Window);
   picture.CopyTo(Target, static_cast<int>(X), static_cast<int>(Y),
                  static_cast<DWORD>(Opcode));

@@ -4,7 +4,8 @@ starting it: each test runs it on an Xvfb of its own, reads the screen back
 and sends real input.
 
     test_saver.py --command "build/linux/gorvix104" [--start-allowance S]
-                  [--window-manager openbox] [TEST_NAME ...]
+                  [--end-allowance S] [--window-manager openbox]
+                  [TEST_NAME ...]
     test_saver.py --list
 """
 
@@ -21,6 +22,7 @@ import saverharness as harness
 # Set from the command line.
 COMMAND = []
 START_ALLOWANCE_S = 0.0
+END_ALLOWANCE_S = 0.0
 # A window manager to run on each test's display first, or none.
 WINDOW_MANAGER = []
 
@@ -104,6 +106,10 @@ class SaverCase(unittest.TestCase):
     def cycle_timeout(self, passes):
         return passes * 2 * (expect.WAIT_S + expect.MARGIN_S)
 
+    def end_bound(self):
+        """How soon after an input the saver must have ended."""
+        return expect.END_BOUND_S + expect.MARGIN_S + END_ALLOWANCE_S
+
     def assert_ends(self, program, within, code=0):
         self.assertEqual(program.wait_exit(within), code,
                          f"the saver did not end with {code} in {within} s")
@@ -115,7 +121,7 @@ class SaverCase(unittest.TestCase):
 
     def end_with_key(self, program):
         self.input.key()
-        self.assert_ends(program, expect.END_BOUND_S + expect.MARGIN_S)
+        self.assert_ends(program, self.end_bound())
 
 
 def move_one_pixel(test):
@@ -157,9 +163,8 @@ class SaverTest(SaverCase):
         pose = self.wait_for_first_pose(program)
         send(self)
         sent = time.monotonic()
-        self.assert_ends(program, expect.END_BOUND_S + expect.MARGIN_S)
-        self.assertLessEqual(program.ended - sent,
-                             expect.END_BOUND_S + expect.MARGIN_S)
+        self.assert_ends(program, self.end_bound())
+        self.assertLessEqual(program.ended - sent, self.end_bound())
         # The running pass still erased the pose and waited its gap.
         self.assertGreater(program.ended - pose.sent, expect.WAIT_S)
         self.assert_desktop_back()
@@ -238,6 +243,8 @@ def main(cases, description):
     parser.add_argument("--command", help="how to start the saver")
     parser.add_argument("--start-allowance", type=float, default=0.0,
                         help="seconds a slow launcher may add to a start")
+    parser.add_argument("--end-allowance", type=float, default=0.0,
+                        help="seconds a launcher may add to an end")
     parser.add_argument("--window-manager", default="",
                         help="a window manager to run on each display")
     parser.add_argument("--list", action="store_true")
@@ -250,9 +257,10 @@ def main(cases, description):
         return 0
     if not options.command:
         parser.error("--command is needed")
-    global COMMAND, START_ALLOWANCE_S, WINDOW_MANAGER
+    global COMMAND, START_ALLOWANCE_S, END_ALLOWANCE_S, WINDOW_MANAGER
     COMMAND = shlex.split(options.command)
     START_ALLOWANCE_S = options.start_allowance
+    END_ALLOWANCE_S = options.end_allowance
     WINDOW_MANAGER = shlex.split(options.window_manager)
     module = sys.modules[cases[0].__module__]
     suite = loader.loadTestsFromNames(tests or names, module)

@@ -1,13 +1,15 @@
-"""The Wine prefix that the Windows saver's tests share: made once, then
+"""A Wine prefix that the Windows saver's tests share: made once, then
 lent to one test at a time, then removed.
 
-    /usr/bin/python3 wineprefix.py create PREFIX
+    /usr/bin/python3 wineprefix.py create PREFIX [--unmanaged]
     /usr/bin/python3 wineprefix.py run PREFIX -- COMMAND [ARGS...]
     /usr/bin/python3 wineprefix.py remove PREFIX
 
 run gives COMMAND WINEPREFIX=PREFIX, WINEDEBUG=-all and
 WINEDLLOVERRIDES="mscoree,mshtml=" (no installer dialogs), and gives back
-its exit code once every Wine process it left behind has ended.
+its exit code once every Wine process it left behind has ended. create
+makes Wine's default prefix, as a new user has it; --unmanaged tunes it for
+displays without a window manager.
 """
 
 import os
@@ -33,18 +35,20 @@ def run(env, *command):
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
 
 
-def create(prefix):
+def create(prefix, unmanaged):
     shutil.rmtree(prefix, ignore_errors=True)
     with Xvfb(640, 480) as xvfb:
         env = wine_environment(prefix, xvfb.environment())
         run(env, "wineboot", "-i")
         run(env, "wineserver", "-w")
-        # The test displays have no window manager. Wine would wait two
-        # seconds for one to withdraw every closing window that it lets a
-        # manager handle; unmanaged, a window closes at once, as on Windows.
-        run(env, "wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver",
-            "/v", "Managed", "/d", "N", "/f")
-        run(env, "wineserver", "-w")
+        if unmanaged:
+            # Without a window manager, Wine would wait two seconds for one
+            # to withdraw every closing window that it lets a manager
+            # handle; unmanaged, a window closes at once, as on Windows.
+            run(env, "wine", "reg", "add",
+                "HKCU\\Software\\Wine\\X11 Driver",
+                "/v", "Managed", "/d", "N", "/f")
+            run(env, "wineserver", "-w")
 
 
 def end_wine_processes(env):
@@ -72,8 +76,11 @@ def remove(prefix):
 
 
 def main(argv):
-    if len(argv) == 2 and argv[0] == "create":
-        create(argv[1])
+    if argv[:1] == ["create"] and len(argv) in (2, 3):
+        if len(argv) == 3 and argv[2] != "--unmanaged":
+            print(__doc__, file=sys.stderr)
+            return 2
+        create(argv[1], unmanaged=len(argv) == 3)
         return 0
     if len(argv) == 2 and argv[0] == "remove":
         remove(argv[1])
