@@ -240,14 +240,19 @@ void Deliver(Form& form, XEvent& event) {
       form.Events->MouseDown(button, shift, X, Y);
       break;
     }
+    // A report from another screen has no position on this one.
     case MotionNotify:
-      RaisePointerReport(form, event.xmotion.state, event.xmotion.x,
-                         event.xmotion.y);
+      if (event.xmotion.same_screen) {
+        RaisePointerReport(form, event.xmotion.state, event.xmotion.x,
+                           event.xmotion.y);
+      }
       break;
     // The pointer is reported where the window appeared under it.
     case EnterNotify:
-      RaisePointerReport(form, event.xcrossing.state, event.xcrossing.x,
-                         event.xcrossing.y);
+      if (event.xcrossing.same_screen) {
+        RaisePointerReport(form, event.xcrossing.state, event.xcrossing.x,
+                           event.xcrossing.y);
+      }
       break;
     case VisibilityNotify:
       if (form.Topmost && event.xvisibility.state != VisibilityUnobscured) {

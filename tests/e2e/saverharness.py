@@ -36,17 +36,23 @@ def poll_until(condition, timeout, interval=0.02):
 
 
 class Xvfb:
-    """An X server of its own, with a screen of the given size."""
+    """An X server of its own, with a screen of the given size, and further
+    screens if asked (each as "WIDTHxHEIGHTxDEPTH")."""
 
     START_TIMEOUT = 30
+    # Screens after screen 0 that every new server gets.
+    MORE_SCREENS = ()
 
     def __init__(self, width, height):
         self.width = width
         self.height = height
         ready_read, ready_write = os.pipe()
+        more_screens = [argument
+                        for number, size in enumerate(self.MORE_SCREENS, 1)
+                        for argument in ("-screen", str(number), size)]
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(ready_write),
-             "-screen", "0", f"{width}x{height}x24",
+             "-screen", "0", f"{width}x{height}x24", *more_screens,
              "-nolisten", "tcp", "-noreset", "-s", "0", "-wr"],
             pass_fds=(ready_write,),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -478,8 +484,10 @@ class Input:
     def click(self, button=1):
         self._xdotool("click", button)
 
-    def move_to(self, x, y):
-        self._xdotool("mousemove", x, y)
+    def move_to(self, x, y, screen=None):
+        """To (x, y) on screen, or on the display's default screen."""
+        on_screen = () if screen is None else ("--screen", screen)
+        self._xdotool("mousemove", *on_screen, x, y)
 
 
 def main(argv):

@@ -11,6 +11,7 @@ import signal
 import subprocess
 import sys
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "e2e"))
@@ -90,6 +91,27 @@ class X11ProcessTest(test_saver.SaverCase):
         self.assert_ends(program, expect.END_BOUND_S + expect.MARGIN_S)
 
 
+class SecondScreenTest(test_saver.SaverCase):
+    """The saver on screen 0 of a display with two screens."""
+
+    def setUp(self):
+        with mock.patch.object(harness.Xvfb, "MORE_SCREENS", ("640x480x24",)):
+            super().setUp()
+
+    def test_pointer_on_the_other_screen_ends_it_only_once_it_comes_over(
+            self):
+        self.input.move_to(100, 100, screen=1)
+        program = self.launch()
+        self.wait_for_first_pose(program)
+        self.input.move_to(200, 150, screen=1)
+        self.follow_screen(2, self.cycle_timeout(2))
+        self.assertTrue(program.running())
+        self.input.move_to(300, 200, screen=0)
+        self.assert_ends(program, expect.END_BOUND_S + expect.MARGIN_S)
+        self.assert_desktop_back()
+
+
 if __name__ == "__main__":
-    sys.exit(test_saver.main((NoDisplayTest, X11ProcessTest),
-                             __doc__.splitlines()[0]))
+    sys.exit(test_saver.main(
+        (NoDisplayTest, X11ProcessTest, SecondScreenTest),
+        __doc__.splitlines()[0]))
