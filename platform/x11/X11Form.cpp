@@ -40,7 +40,6 @@ class Form {
   bool Destroyed = false;
   bool PointerGrabbed = false;
   bool KeyboardGrabbed = false;
-  std::chrono::steady_clock::time_point GrabRetryEnd;
   std::chrono::steady_clock::time_point NextGrabTry;
 };
 
@@ -58,10 +57,9 @@ constexpr std::int32_t HWND_NOTOPMOST = -2;
 constexpr std::int32_t SWP_NOSIZE = 0x0001;
 constexpr std::int32_t SWP_NOMOVE = 0x0002;
 constexpr std::int32_t SWP_SHOWWINDOW = 0x0040;
-// Another client may hold a grab for a moment (a menu, a key being
-// pressed): try again this often, for this long.
+// Another client may hold a grab for a while (a menu, a key being
+// pressed): try again this often, for as long as the window shows.
 constexpr auto GrabRetryInterval = std::chrono::milliseconds(100);
-constexpr auto GrabRetryPeriod = std::chrono::milliseconds(3000);
 
 constexpr long WindowEvents = KeyPressMask | ButtonPressMask |
                               PointerMotionMask | EnterWindowMask |
@@ -160,10 +158,16 @@ void TryGrabs(Form& form) {
   form.NextGrabTry = Clock::now() + GrabRetryInterval;
 }
 
+// With the focus, keys that no grab takes go to the window too: those
+// typed after another client's grab ends, before the window's own grab.
+void TakeInput(Form& form) {
+  XSetInputFocus(X11::TheDisplay(), form.Window, RevertToParent, CurrentTime);
+  TryGrabs(form);
+}
+
 void RetryGrabsWhenDue(Form& form) {
   if (!form.Mapped || (form.PointerGrabbed && form.KeyboardGrabbed)) return;
-  const auto now = Clock::now();
-  if (now < form.NextGrabTry || now > form.GrabRetryEnd) return;
+  if (Clock::now() < form.NextGrabTry) return;
   TryGrabs(form);
 }
 
@@ -180,8 +184,7 @@ void Show(Form& form) {
     XWindowEvent(display, form.Window, StructureNotifyMask, &event);
   } while (event.type != MapNotify);
   form.Mapped = true;
-  form.GrabRetryEnd = Clock::now() + GrabRetryPeriod;
-  TryGrabs(form);
+  TakeInput(form);
 }
 
 std::int16_t ShiftState(unsigned int state) {

@@ -10,6 +10,8 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
+import time
 import unittest
 from unittest import mock
 
@@ -19,6 +21,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
 import saverexpectations as expect  # noqa: E402
 import saverharness as harness  # noqa: E402
 import test_saver  # noqa: E402
+
+# How long another client holds the keyboard from the saver's start.
+OTHER_GRAB_S = 5
 
 
 class NoDisplayTest(unittest.TestCase):
@@ -71,6 +76,10 @@ class X11ProcessTest(test_saver.SaverCase):
             return False
         return True
 
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)],
+                       env=self.xvfb.environment(), check=True, timeout=30)
+
     def test_keyboard_held_elsewhere_leaves_the_pointer_to_end_it(self):
         self.assertTrue(self.x.grab_keyboard())
         program = self.launch()
@@ -89,6 +98,47 @@ class X11ProcessTest(test_saver.SaverCase):
                                            timeout=2.0, interval=0.05))
         self.input.key()
         self.assert_ends(program, expect.END_BOUND_S + expect.MARGIN_S)
+
+    def test_keys_after_a_long_grab_elsewhere_reach_the_saver_only(self):
+        manager = harness.WindowManager(["openbox"], self.xvfb, self.x)
+        self.addCleanup(manager.stop)
+        typed_file = tempfile.NamedTemporaryFile(prefix="typed-")
+        self.addCleanup(typed_file.close)
+        terminal = subprocess.Popen(
+            ["xterm", "-e", "sh", "-c",
+             f"stty raw -echo; exec cat >> {typed_file.name}"],
+            env=self.xvfb.environment(), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(terminal.wait)
+        self.addCleanup(terminal.kill)
+
+        def typed():
+            with open(typed_file.name, encoding="latin-1") as file:
+                return file.read()
+
+        def key_reaches_the_terminal():
+            count = len(typed())
+            self.input.key("x")
+            return harness.poll_until(lambda: len(typed()) > count, 0.5)
+
+        self.assertTrue(harness.poll_until(key_reaches_the_terminal, 10),
+                        "the terminal got no key")
+        before = len(typed())
+        # A grab given back that long after the start is still taken.
+        self.assertTrue(self.x.grab_keyboard())
+        program = self.launch()
+        self.wait_for_first_pose(program)
+        time.sleep(max(0.0, program.started + OTHER_GRAB_S - time.monotonic()))
+        self.x.ungrab_keyboard()
+        self.xdotool("key", *"abcde")
+        code = program.wait_exit(expect.END_BOUND_S + expect.MARGIN_S)
+        # Once the saver is gone the window manager gives the terminal the
+        # focus again: a key typed now comes after any that it got before.
+        self.assertTrue(harness.poll_until(key_reaches_the_terminal, 10),
+                        "the terminal got no key after the saver")
+        self.assertEqual(typed()[before:].strip("x"), "",
+                         "keys went into the covered terminal")
+        self.assertEqual(code, 0, "the saver did not end on the keys")
 
 
 class SecondScreenTest(test_saver.SaverCase):
