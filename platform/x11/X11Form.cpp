@@ -35,7 +35,8 @@ class Form {
   ::Window Window = None;
   GC CopyContext = nullptr;
   std::vector<Holder> Holders;
-  bool Mapped = false;
+  // Shown by the saver; the server may have it unmapped for a moment.
+  bool Shown = false;
   bool Topmost = false;
   bool Destroyed = false;
   bool PointerGrabbed = false;
@@ -166,7 +167,7 @@ void TakeInput(Form& form) {
 }
 
 void RetryGrabsWhenDue(Form& form) {
-  if (!form.Mapped || (form.PointerGrabbed && form.KeyboardGrabbed)) return;
+  if (!form.Shown || (form.PointerGrabbed && form.KeyboardGrabbed)) return;
   if (Clock::now() < form.NextGrabTry) return;
   TryGrabs(form);
 }
@@ -176,14 +177,14 @@ void RetryGrabsWhenDue(Form& form) {
 // window's first exposure. Input goes to it from then on, wherever it
 // happens.
 void Show(Form& form) {
-  if (form.Mapped) return;
+  if (form.Shown) return;
   Display* display = X11::TheDisplay();
   XMapRaised(display, form.Window);
   XEvent event;
   do {
     XWindowEvent(display, form.Window, StructureNotifyMask, &event);
   } while (event.type != MapNotify);
-  form.Mapped = true;
+  form.Shown = true;
   TakeInput(form);
 }
 
@@ -261,6 +262,18 @@ void Deliver(Form& form, XEvent& event) {
       if (form.Topmost && event.xvisibility.state != VisibilityUnobscured) {
         XRaiseWindow(X11::TheDisplay(), form.Window);
       }
+      break;
+    // Another client unmapped it: it shows again, and takes back the input
+    // that the server took from it with the unmapping once it is mapped.
+    case UnmapNotify:
+      if (form.Shown) {
+        form.PointerGrabbed = false;
+        form.KeyboardGrabbed = false;
+        XMapRaised(X11::TheDisplay(), form.Window);
+      }
+      break;
+    case MapNotify:
+      if (form.Shown) TakeInput(form);
       break;
     default:
       // Exposed areas need nothing: the server paints them with the

@@ -109,9 +109,12 @@ GET_IMAGE = 73
 CHANGE_WINDOW_ATTRIBUTES = 2
 INTERN_ATOM = 16
 GET_SELECTION_OWNER = 23
+GRAB_POINTER = 26
+UNGRAB_POINTER = 27
 GRAB_KEYBOARD = 31
 UNGRAB_KEYBOARD = 32
 QUERY_POINTER = 38
+GET_INPUT_FOCUS = 43
 QUERY_EXTENSION = 98
 XFIXES_QUERY_VERSION = 0
 XFIXES_GET_CURSOR_IMAGE = 4
@@ -262,6 +265,23 @@ class XConnection:
     def ungrab_keyboard(self):
         self._send(UNGRAB_KEYBOARD, 0, struct.pack("<I", 0))
         self.sync()
+
+    def grab_pointer(self):
+        """True when this client now holds the pointer."""
+        reply = self._request(GRAB_POINTER, 0, struct.pack(
+            "<IHBBIII", self.root, 0, GRAB_MODE_ASYNC, GRAB_MODE_ASYNC, 0, 0,
+            0))
+        return reply[1] == GRAB_SUCCESS
+
+    def ungrab_pointer(self):
+        self._send(UNGRAB_POINTER, 0, struct.pack("<I", 0))
+        self.sync()
+
+    def input_focus(self):
+        """The window that has the keyboard focus (0 for none, 1 for the
+        window under the pointer)."""
+        reply = self._request(GET_INPUT_FOCUS, 0, b"")
+        return struct.unpack_from("<I", reply, 8)[0]
 
     def cursor_visible(self):
         """Whether the cursor on the screen now has any visible pixel."""

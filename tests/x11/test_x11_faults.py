@@ -26,6 +26,12 @@ import test_saver  # noqa: E402
 OTHER_GRAB_S = 5
 
 
+def wait_until_covered(test):
+    """Until the screen is the saver's again: black with at most a pose."""
+    test.wait_for(lambda frame: test.screen_state(frame) is not None,
+                  expect.MARGIN_S, "screen covered by the saver again")
+
+
 class NoDisplayTest(unittest.TestCase):
 
     def test_no_display_gives_one_line_and_a_failure(self):
@@ -75,6 +81,23 @@ class X11ProcessTest(test_saver.SaverCase):
             self.x.ungrab_keyboard()
             return False
         return True
+
+    def input_taken_by_the_saver(self, window):
+        """Whether the saver's window has the focus and the saver holds the
+        keyboard and the pointer now."""
+        if self.x.grab_pointer():
+            self.x.ungrab_pointer()
+            return False
+        return (self.keyboard_taken_by_the_saver()
+                and self.x.input_focus() == window)
+
+    def launch_and_find_its_window(self):
+        self.x.watch_maps()
+        program = self.launch()
+        window = harness.poll_until(lambda: self.x.mapped_windows()[:1],
+                                    expect.PROMPT_EXIT_S)
+        self.assertTrue(window, "the saver mapped no window")
+        return program, window[0]
 
     def xdotool(self, *args):
         subprocess.run(["xdotool", *map(str, args)],
@@ -139,6 +162,22 @@ class X11ProcessTest(test_saver.SaverCase):
         self.assertEqual(typed()[before:].strip("x"), "",
                          "keys went into the covered terminal")
         self.assertEqual(code, 0, "the saver did not end on the keys")
+
+    def test_unmapped_by_another_client_it_shows_again_and_takes_the_input(
+            self):
+        program, window = self.launch_and_find_its_window()
+        self.wait_for_first_pose(program)
+        self.xdotool("windowunmap", window)
+        self.assertTrue(harness.poll_until(
+            lambda: self.x.mapped_windows().count(window) == 2,
+            expect.MARGIN_S), "not mapped again")
+        wait_until_covered(self)
+        self.follow_screen(1, self.cycle_timeout(1))
+        self.assertTrue(harness.poll_until(
+            lambda: self.input_taken_by_the_saver(window), expect.MARGIN_S),
+            "the saver did not take the focus and the grabs again")
+        self.end_with_key(program)
+        self.assert_desktop_back()
 
 
 class SecondScreenTest(test_saver.SaverCase):
