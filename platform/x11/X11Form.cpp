@@ -289,6 +289,16 @@ Form* LiveFormOf(::Window window) {
   return nullptr;
 }
 
+// Keeps the windows over the whole screen when the screen's size changes.
+void FollowScreenSize(const XConfigureEvent& root) {
+  for (auto& form : Forms) {
+    if (form->Destroyed) continue;
+    XMoveResizeWindow(X11::TheDisplay(), form->Window, 0, 0,
+                      static_cast<unsigned int>(root.width),
+                      static_cast<unsigned int>(root.height));
+  }
+}
+
 [[noreturn]] void CloseAndEnd() {
   for (auto& form : Forms) Platform::UnloadFormWindow(*form);
   X11::EndProcess(0);
@@ -301,6 +311,10 @@ namespace X11 {
 Platform::Form& CreateForm(const Platform::FormDescription& Description) {
   Display* display = TheDisplay();
   const int screen = TheScreen();
+  if (Forms.empty()) {
+    // The root's ConfigureNotify tells of a new screen size.
+    XSelectInput(display, TheRoot(), StructureNotifyMask);
+  }
   auto form = std::make_unique<Form>();
   form->Description = &Description;
 
@@ -422,7 +436,12 @@ void DispatchPendingMessages() {
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
-    if (Form* form = LiveFormOf(event.xany.window)) Deliver(*form, event);
+    if (event.type == ConfigureNotify &&
+        event.xconfigure.window == X11::TheRoot()) {
+      FollowScreenSize(event.xconfigure);
+    } else if (Form* form = LiveFormOf(event.xany.window)) {
+      Deliver(*form, event);
+    }
   }
   for (auto& form : Forms) {
     if (!form->Destroyed) RetryGrabsWhenDue(*form);

@@ -200,7 +200,55 @@ class SecondScreenTest(test_saver.SaverCase):
         self.assert_desktop_back()
 
 
+class ResizedScreenTest(test_saver.SaverCase):
+    """A screen that RandR makes larger and smaller while the saver runs.
+    Xvfb offers no size beyond the one it starts with: it starts at the
+    largest, and goes to the first size before the saver starts."""
+
+    WIDTH, HEIGHT = 1600, 1200
+    SIZES = ((1024, 768), (1600, 1200), (800, 600), (1024, 768))
+
+    def setUp(self):
+        super().setUp()
+        for width, height in set(self.SIZES):
+            mode = f"{width}x{height}"
+            if (width, height) != (self.WIDTH, self.HEIGHT):
+                self.xrandr("--newmode", mode, "0", *[str(width)] * 4,
+                            *[str(height)] * 4)
+                self.xrandr("--addmode", "screen", mode)
+        self.resize(self.SIZES[0])
+        # Inside every size: a smaller screen would move the pointer.
+        self.input.move_to(100, 100)
+        # The saver computes where its poses may go once, at its start.
+        self.x_range, self.y_range = expect.pose_ranges(*self.SIZES[0])
+        self.desktop = self.frame().rows
+
+    def xrandr(self, *args):
+        subprocess.run(["xrandr", *args], env=self.xvfb.environment(),
+                       check=True, timeout=30)
+
+    def resize(self, size):
+        self.xrandr("--output", "screen", "--mode", f"{size[0]}x{size[1]}")
+        # A new connection learns the new size of the screen.
+        self.x.close()
+        self.x = harness.XConnection(self.xvfb.display)
+        self.addCleanup(self.x.close)
+        self.assertEqual((self.x.width, self.x.height), size)
+
+    def test_covers_the_whole_screen_again_after_each_resize(self):
+        program = self.launch()
+        self.wait_for_first_pose(program)
+        for size in self.SIZES[1:]:
+            with self.subTest(size=size):
+                self.resize(size)
+                wait_until_covered(self)
+                self.follow_screen(1, self.cycle_timeout(1))
+        self.assertTrue(program.running())
+        self.end_with_key(program)
+        self.assert_desktop_back()
+
+
 if __name__ == "__main__":
     sys.exit(test_saver.main(
-        (NoDisplayTest, X11ProcessTest, SecondScreenTest),
+        (NoDisplayTest, X11ProcessTest, SecondScreenTest, ResizedScreenTest),
         __doc__.splitlines()[0]))
