@@ -71,6 +71,7 @@ constexpr unsigned int PointerGrabEvents =
 std::vector<std::unique_ptr<Form>> Forms;
 std::int32_t CursorDisplayCount = 0;
 Cursor InvisibleCursor = None;
+XErrorHandler ReportOtherErrors = nullptr;
 
 // A channel's 8-bit value scaled to the bits of Mask.
 unsigned long ChannelBits(unsigned int value, unsigned long mask) {
@@ -225,6 +226,11 @@ void RaisePointerReport(Form& form, unsigned int state, int x, int y) {
   form.Events->MouseMove(button, shift, X, Y);
 }
 
+[[noreturn]] void CloseAndEnd() {
+  for (auto& form : Forms) Platform::UnloadFormWindow(*form);
+  X11::EndProcess(0);
+}
+
 void Deliver(Form& form, XEvent& event) {
   switch (event.type) {
     case KeyPress: {
@@ -275,6 +281,9 @@ void Deliver(Form& form, XEvent& event) {
     case MapNotify:
       if (form.Shown) TakeInput(form);
       break;
+    // Another client destroyed it: a close, as a close request is.
+    case DestroyNotify:
+      CloseAndEnd();
     default:
       // Exposed areas need nothing: the server paints them with the
       // window's black background, as the window keeps no image.
@@ -299,9 +308,17 @@ void FollowScreenSize(const XConfigureEvent& root) {
   }
 }
 
-[[noreturn]] void CloseAndEnd() {
-  for (auto& form : Forms) Platform::UnloadFormWindow(*form);
-  X11::EndProcess(0);
+// Another client may destroy a window at any moment. What the layer sent
+// to it before the DestroyNotify was handled fails harmlessly, and that
+// DestroyNotify closes the saver. Every other error goes to the handler
+// there was before.
+int DropErrorsOfVanishedWindows(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+    for (auto& form : Forms) {
+      if (form->Window == error->resourceid) return 0;
+    }
+  }
+  return ReportOtherErrors(display, error);
 }
 
 }  // namespace
@@ -314,6 +331,7 @@ Platform::Form& CreateForm(const Platform::FormDescription& Description) {
   if (Forms.empty()) {
     // The root's ConfigureNotify tells of a new screen size.
     XSelectInput(display, TheRoot(), StructureNotifyMask);
+    ReportOtherErrors = XSetErrorHandler(DropErrorsOfVanishedWindows);
   }
   auto form = std::make_unique<Form>();
   form->Description = &Description;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Facility.h"
 #include "saver/frmMain.h"
 #include "saver/frmMainDescription.h"
@@ -546,6 +547,36 @@ TEST_F(X11LayerTest, UnloadCancelledByTheHandlerKeepsTheWindow) {
   Platform::UnloadFormWindow(form);
   EXPECT_FALSE(Exists(window));
   EXPECT_EQ(Events.Log, (std::vector<std::string>{"Unload", "Unload"}));
+}
+
+TEST_F(X11LayerTest, WindowDestroyedElsewhereCanStillBeDrawnOnAndUnloaded) {
+  Platform::Form& form = NewForm();
+  Platform::ShowFormWindow(form);
+  XDestroyWindow(Observer, WindowOf(form));
+  XSync(Observer, False);
+  // Before any dispatch has seen the DestroyNotify: a draw that races it,
+  // then the unload, fail on the server and report nothing.
+  Platform::Picture& picture =
+      Platform::GetHolderPicture(Platform::GetFormHolder(form, "PicImg", 0));
+  Platform::DrawPicture(form, picture, 0, 0, SRCCOPY);
+  Platform::ShowCursor(0);
+  Platform::ShowCursor(1);
+  Platform::UnloadFormWindow(form);
+  EXPECT_EQ(Events.Log, std::vector<std::string>{"Unload"});
+}
+
+TEST_F(X11LayerTest, ErrorAboutAnotherResourceStillGetsXlibsReportAndExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  NewForm();
+  const ::Window gone = MapOtherWindow(0, 0, 8, 8);
+  XDestroyWindow(Observer, gone);
+  XSync(Observer, False);
+  EXPECT_EXIT(
+      {
+        XMapWindow(X11::TheDisplay(), gone);
+        XSync(X11::TheDisplay(), False);
+      },
+      testing::ExitedWithCode(1), "X Error of failed request: +BadWindow");
 }
 
 // frmMain's own handlers, with a look at the facility's state whenever a

@@ -179,6 +179,16 @@ class X11ProcessTest(test_saver.SaverCase):
         self.end_with_key(program)
         self.assert_desktop_back()
 
+    def test_destroyed_by_another_client_it_ends_as_closed(self):
+        program, window = self.launch_and_find_its_window()
+        self.wait_for_first_pose(program)
+        self.xdotool("windowclose", window)
+        self.assert_ends(program, expect.PROMPT_EXIT_S)
+        message = program.stderr_text()
+        self.assertLessEqual(len(message.splitlines()), 1, message)
+        self.assertNotIn("X Error", message)
+        self.assert_desktop_back()
+
 
 class SecondScreenTest(test_saver.SaverCase):
     """The saver on screen 0 of a display with two screens."""
