@@ -41,7 +41,8 @@ class Form {
   bool Destroyed = false;
   bool PointerGrabbed = false;
   bool KeyboardGrabbed = false;
-  std::chrono::steady_clock::time_point NextGrabTry;
+  bool RaisePending = false;
+  std::chrono::steady_clock::time_point NextReclaim;
 };
 
 }  // namespace Platform
@@ -59,8 +60,10 @@ constexpr std::int32_t SWP_NOSIZE = 0x0001;
 constexpr std::int32_t SWP_NOMOVE = 0x0002;
 constexpr std::int32_t SWP_SHOWWINDOW = 0x0040;
 // Another client may hold a grab for a while (a menu, a key being
-// pressed): try again this often, for as long as the window shows.
-constexpr auto GrabRetryInterval = std::chrono::milliseconds(100);
+// pressed) or keep raising a window of its own: while the window shows it
+// takes back the grabs and the top of the stack, at most this often, so
+// that a raise war costs the server little.
+constexpr auto ReclaimInterval = std::chrono::milliseconds(100);
 
 constexpr long WindowEvents = KeyPressMask | ButtonPressMask |
                               PointerMotionMask | EnterWindowMask |
@@ -157,7 +160,7 @@ void TryGrabs(Form& form) {
         XGrabKeyboard(display, form.Window, False, GrabModeAsync, GrabModeAsync,
                       CurrentTime) == GrabSuccess;
   }
-  form.NextGrabTry = Clock::now() + GrabRetryInterval;
+  form.NextReclaim = Clock::now() + ReclaimInterval;
 }
 
 // With the focus, keys that no grab takes go to the window too: those
@@ -167,9 +170,12 @@ void TakeInput(Form& form) {
   TryGrabs(form);
 }
 
-void RetryGrabsWhenDue(Form& form) {
-  if (!form.Shown || (form.PointerGrabbed && form.KeyboardGrabbed)) return;
-  if (Clock::now() < form.NextGrabTry) return;
+void ReclaimWhenDue(Form& form) {
+  const bool lacking =
+      form.RaisePending || !form.PointerGrabbed || !form.KeyboardGrabbed;
+  if (!form.Shown || !lacking || Clock::now() < form.NextReclaim) return;
+  if (form.RaisePending) XRaiseWindow(X11::TheDisplay(), form.Window);
+  form.RaisePending = false;
   TryGrabs(form);
 }
 
@@ -266,7 +272,7 @@ void Deliver(Form& form, XEvent& event) {
       break;
     case VisibilityNotify:
       if (form.Topmost && event.xvisibility.state != VisibilityUnobscured) {
-        XRaiseWindow(X11::TheDisplay(), form.Window);
+        form.RaisePending = true;
       }
       break;
     // Another client unmapped it: it shows again, and takes back the input
@@ -407,6 +413,7 @@ std::int32_t SetWindowPos(std::int32_t hWnd, std::int32_t hWndInsertAfter,
   }
   if ((wFlags & SWP_SHOWWINDOW) != 0) Show(*form);
   form->Topmost = hWndInsertAfter == HWND_TOPMOST;
+  form->RaisePending = false;
   if (form->Topmost) XRaiseWindow(X11::TheDisplay(), form->Window);
   XSync(X11::TheDisplay(), False);
   return 1;
@@ -462,7 +469,7 @@ void DispatchPendingMessages() {
     }
   }
   for (auto& form : Forms) {
-    if (!form->Destroyed) RetryGrabsWhenDue(*form);
+    if (!form->Destroyed) ReclaimWhenDue(*form);
   }
 }
 

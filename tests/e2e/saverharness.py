@@ -119,6 +119,7 @@ QUERY_EXTENSION = 98
 XFIXES_QUERY_VERSION = 0
 XFIXES_GET_CURSOR_IMAGE = 4
 MAP_NOTIFY = 19
+CONFIGURE_NOTIFY = 22
 CW_EVENT_MASK = 0x800
 SUBSTRUCTURE_NOTIFY_MASK = 0x80000
 Z_PIXMAP = 2
@@ -236,9 +237,17 @@ class XConnection:
 
     def mapped_windows(self):
         """The windows mapped since watch_maps, in order."""
+        return self.notified_windows(MAP_NOTIFY)
+
+    def configured_windows(self):
+        """The windows moved, sized or restacked since watch_maps, once for
+        each time."""
+        return self.notified_windows(CONFIGURE_NOTIFY)
+
+    def notified_windows(self, event_type):
         self.sync()
         return [struct.unpack_from("<I", event, 8)[0] for event in self.events
-                if event[0] & 0x7F == MAP_NOTIFY]
+                if event[0] & 0x7F == event_type]
 
     def intern_atom(self, name):
         data = name.encode()

@@ -2,10 +2,13 @@
 """How the X11 build meets a close request, a missing display, a server
 that goes away and a keyboard that another client holds.
 
-    test_x11_faults.py --command build/linux/gorvix104 [TEST_NAME ...]
+    test_x11_faults.py --command build/linux/gorvix104
+                       --self-raising-window build/.../x11_self_raising_window
+                       [TEST_NAME ...]
     test_x11_faults.py --list
 """
 
+import argparse
 import os
 import signal
 import subprocess
@@ -22,8 +25,16 @@ import saverexpectations as expect  # noqa: E402
 import saverharness as harness  # noqa: E402
 import test_saver  # noqa: E402
 
+# Set from the command line: the helper program that keeps raising a window
+# of its own over everything else.
+SELF_RAISING_WINDOW = ""
+
 # How long another client holds the keyboard from the saver's start.
 OTHER_GRAB_S = 5
+# The raise war's length, and the saver's raises in it at its pace of one
+# in 100 ms at most, with room to spare.
+RAISE_WAR_S = 5
+MOST_RAISES_IN_THE_WAR = 100
 
 
 def wait_until_covered(test):
@@ -189,6 +200,34 @@ class X11ProcessTest(test_saver.SaverCase):
         self.assertNotIn("X Error", message)
         self.assert_desktop_back()
 
+    def test_a_self_raising_window_gets_few_raises_from_it(self):
+        raiser = subprocess.Popen(
+            [SELF_RAISING_WINDOW], env=self.xvfb.environment(),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(raiser.wait)
+        self.addCleanup(raiser.kill)
+        other_window = int(raiser.stdout.readline())
+        program, window = self.launch_and_find_its_window()
+        self.x.events.clear()
+        counted = time.monotonic()
+        while time.monotonic() < counted + RAISE_WAR_S:
+            self.x.sync()
+            time.sleep(0.05)
+        restacked = self.x.configured_windows()
+        restacks = restacked.count(window)
+        self.assertLessEqual(restacks, MOST_RAISES_IN_THE_WAR,
+                             f"{restacks} restacks in {RAISE_WAR_S} s")
+        # Both kept at it.
+        self.assertGreater(restacks, 0)
+        self.assertGreater(restacked.count(other_window), 0)
+        self.assertTrue(program.running())
+        # The other window gives up: the saver's last raise puts it on top.
+        raiser.send_signal(signal.SIGUSR1)
+        wait_until_covered(self)
+        self.follow_screen(1, self.cycle_timeout(1))
+        self.end_with_key(program)
+
 
 class SecondScreenTest(test_saver.SaverCase):
     """The saver on screen 0 of a display with two screens."""
@@ -258,7 +297,16 @@ class ResizedScreenTest(test_saver.SaverCase):
         self.assert_desktop_back()
 
 
+def main():
+    global SELF_RAISING_WINDOW
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--self-raising-window", default="")
+    options, sys.argv[1:] = parser.parse_known_args()
+    SELF_RAISING_WINDOW = options.self_raising_window
+    return test_saver.main(
+        (NoDisplayTest, X11ProcessTest, SecondScreenTest,
+         ResizedScreenTest), __doc__.splitlines()[0])
+
+
 if __name__ == "__main__":
-    sys.exit(test_saver.main(
-        (NoDisplayTest, X11ProcessTest, SecondScreenTest, ResizedScreenTest),
-        __doc__.splitlines()[0]))
+    sys.exit(main())
