@@ -36,14 +36,14 @@ def poll_until(condition, timeout, interval=0.02):
 
 
 class Xvfb:
-    """An X server of its own, with a screen of the given size, and further
-    screens if asked (each as "WIDTHxHEIGHTxDEPTH")."""
+    """An X server of its own, with a screen of the given size and depth,
+    and further screens if asked (each as "WIDTHxHEIGHTxDEPTH")."""
 
     START_TIMEOUT = 30
     # Screens after screen 0 that every new server gets.
     MORE_SCREENS = ()
 
-    def __init__(self, width, height):
+    def __init__(self, width, height, depth=24):
         self.width = width
         self.height = height
         ready_read, ready_write = os.pipe()
@@ -52,7 +52,7 @@ class Xvfb:
                         for argument in ("-screen", str(number), size)]
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(ready_write),
-             "-screen", "0", f"{width}x{height}x24", *more_screens,
+             "-screen", "0", f"{width}x{height}x{depth}", *more_screens,
              "-nolisten", "tcp", "-noreset", "-s", "0", "-wr"],
             pass_fds=(ready_write,),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""How the X11 build meets a close request, a missing display, a server
-that goes away and a keyboard that another client holds.
+"""How the X11 build meets a close request, a missing display or one
+without TrueColor, a server that goes away, other clients that grab the
+input, unmap, destroy or cover its window, a pointer on another screen and
+a screen that changes its size.
 
     test_x11_faults.py --command build/linux/gorvix104
                        --self-raising-window build/.../x11_self_raising_window
@@ -59,6 +61,25 @@ class NoDisplayTest(unittest.TestCase):
                 self.assertNotEqual(run.returncode, 0)
                 self.assertEqual(len(run.stderr.splitlines()), 1, run.stderr)
                 self.assertTrue(run.stderr.startswith("gorvix104: "))
+
+
+class OtherVisualTest(unittest.TestCase):
+
+    def test_display_without_truecolor_gives_one_line_and_exit_code_1(self):
+        # Depth 8: the default visual is PseudoColor.
+        with harness.Xvfb(640, 480, depth=8) as xvfb:
+            keeper = harness.XConnection(xvfb.display)
+            self.addCleanup(keeper.close)
+            for args in [expect.SAVER_ARGUMENTS] + expect.NON_SAVER_ARGUMENTS:
+                with self.subTest(args=args):
+                    run = subprocess.run(
+                        test_saver.COMMAND + args, env=xvfb.environment(),
+                        capture_output=True, text=True,
+                        timeout=expect.PROMPT_EXIT_S)
+                    self.assertEqual(run.returncode, 1)
+                    self.assertEqual(len(run.stderr.splitlines()), 1,
+                                     run.stderr)
+                    self.assertIn("TrueColor", run.stderr)
 
 
 class X11ProcessTest(test_saver.SaverCase):
@@ -304,7 +325,7 @@ def main():
     options, sys.argv[1:] = parser.parse_known_args()
     SELF_RAISING_WINDOW = options.self_raising_window
     return test_saver.main(
-        (NoDisplayTest, X11ProcessTest, SecondScreenTest,
+        (NoDisplayTest, OtherVisualTest, X11ProcessTest, SecondScreenTest,
          ResizedScreenTest), __doc__.splitlines()[0])
 
 
