@@ -35,20 +35,29 @@ def poll_until(condition, timeout, interval=0.02):
         time.sleep(interval)
 
 
+def end_process(process):
+    """Asks process to end; kills it when it has not after 10 s."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Xvfb:
     """An X server of its own, with a screen of the given size and depth,
     and further screens if asked (each as "WIDTHxHEIGHTxDEPTH")."""
 
     START_TIMEOUT = 30
-    # Screens after screen 0 that every new server gets.
-    MORE_SCREENS = ()
 
-    def __init__(self, width, height, depth=24):
+    def __init__(self, width, height, depth=24, more_screens=()):
         self.width = width
         self.height = height
         ready_read, ready_write = os.pipe()
         more_screens = [argument
-                        for number, size in enumerate(self.MORE_SCREENS, 1)
+                        for number, size in enumerate(more_screens, 1)
                         for argument in ("-screen", str(number), size)]
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(ready_write),
@@ -89,12 +98,7 @@ class Xvfb:
         self.process.wait()
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.kill()
+        end_process(self.process)
 
     def __enter__(self):
         return self
@@ -325,13 +329,7 @@ class WindowManager:
             raise HarnessError(f"{command[0]} did not take the screen")
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process)
 
 
 # --- pictures on the screen ---

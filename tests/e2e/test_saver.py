@@ -31,9 +31,12 @@ class SaverCase(unittest.TestCase):
     """A saver on a screen of its own, and what a test needs to watch it."""
 
     WIDTH, HEIGHT = 1024, 768
+    # Further screens of the display, as "WIDTHxHEIGHTxDEPTH".
+    MORE_SCREENS = ()
 
     def setUp(self):
-        self.xvfb = harness.Xvfb(self.WIDTH, self.HEIGHT)
+        self.xvfb = harness.Xvfb(self.WIDTH, self.HEIGHT,
+                                 more_screens=self.MORE_SCREENS)
         self.addCleanup(self.xvfb.stop)
         self.x = harness.XConnection(self.xvfb.display)
         self.addCleanup(self.x.close)

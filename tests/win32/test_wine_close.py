@@ -22,7 +22,7 @@ class PlatformCloseTest(test_saver.SaverCase):
         program = self.launch()
         pose = self.wait_for_first_pose(program)
         self.input.key("alt+F4")
-        self.assert_ends(program, expect.END_BOUND_S + expect.MARGIN_S)
+        self.assert_ends(program, self.end_bound())
         # Without waiting for the pass: its erase and its gap still lay
         # more than a wait ahead.
         self.assertLess(program.ended - pose.sent, expect.WAIT_S)

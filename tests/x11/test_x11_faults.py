@@ -18,7 +18,6 @@ import sys
 import tempfile
 import time
 import unittest
-from unittest import mock
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "e2e"))
@@ -142,7 +141,7 @@ class X11ProcessTest(test_saver.SaverCase):
         self.follow_screen(2, self.cycle_timeout(2))
         self.assertTrue(program.running())
         self.input.click(1)
-        self.assert_ends(program, expect.END_BOUND_S + expect.MARGIN_S)
+        self.assert_ends(program, self.end_bound())
 
     def test_keyboard_given_back_soon_is_grabbed_then(self):
         self.assertTrue(self.x.grab_keyboard())
@@ -152,7 +151,7 @@ class X11ProcessTest(test_saver.SaverCase):
         self.assertTrue(harness.poll_until(self.keyboard_taken_by_the_saver,
                                            timeout=2.0, interval=0.05))
         self.input.key()
-        self.assert_ends(program, expect.END_BOUND_S + expect.MARGIN_S)
+        self.assert_ends(program, self.end_bound())
 
     def test_keys_after_a_long_grab_elsewhere_reach_the_saver_only(self):
         manager = harness.WindowManager(["openbox"], self.xvfb, self.x)
@@ -186,7 +185,7 @@ class X11ProcessTest(test_saver.SaverCase):
         time.sleep(max(0.0, program.started + OTHER_GRAB_S - time.monotonic()))
         self.x.ungrab_keyboard()
         self.xdotool("key", *"abcde")
-        code = program.wait_exit(expect.END_BOUND_S + expect.MARGIN_S)
+        code = program.wait_exit(self.end_bound())
         # Once the saver is gone the window manager gives the terminal the
         # focus again: a key typed now comes after any that it got before.
         self.assertTrue(harness.poll_until(key_reaches_the_terminal, 10),
@@ -253,9 +252,7 @@ class X11ProcessTest(test_saver.SaverCase):
 class SecondScreenTest(test_saver.SaverCase):
     """The saver on screen 0 of a display with two screens."""
 
-    def setUp(self):
-        with mock.patch.object(harness.Xvfb, "MORE_SCREENS", ("640x480x24",)):
-            super().setUp()
+    MORE_SCREENS = ("640x480x24",)
 
     def test_pointer_on_the_other_screen_ends_it_only_once_it_comes_over(
             self):
@@ -266,7 +263,7 @@ class SecondScreenTest(test_saver.SaverCase):
         self.follow_screen(2, self.cycle_timeout(2))
         self.assertTrue(program.running())
         self.input.move_to(300, 200, screen=0)
-        self.assert_ends(program, expect.END_BOUND_S + expect.MARGIN_S)
+        self.assert_ends(program, self.end_bound())
         self.assert_desktop_back()
 
 
