@@ -304,13 +304,16 @@ Form* LiveFormOf(::Window window) {
   return nullptr;
 }
 
+void CoverScreen(Form& form, int width, int height) {
+  XMoveResizeWindow(X11::TheDisplay(), form.Window, 0, 0,
+                    static_cast<unsigned int>(width),
+                    static_cast<unsigned int>(height));
+}
+
 // Keeps the windows over the whole screen when the screen's size changes.
 void FollowScreenSize(const XConfigureEvent& root) {
   for (auto& form : Forms) {
-    if (form->Destroyed) continue;
-    XMoveResizeWindow(X11::TheDisplay(), form->Window, 0, 0,
-                      static_cast<unsigned int>(root.width),
-                      static_cast<unsigned int>(root.height));
+    if (!form->Destroyed) CoverScreen(*form, root.width, root.height);
   }
 }
 
@@ -428,9 +431,8 @@ void SetWindowMaximized(Form& form, std::int16_t WindowState) {
   if (form.Destroyed || WindowState != vbMaximized) return;
   Display* display = X11::TheDisplay();
   const int screen = X11::TheScreen();
-  XMoveResizeWindow(display, form.Window, 0, 0,
-                    static_cast<unsigned int>(DisplayWidth(display, screen)),
-                    static_cast<unsigned int>(DisplayHeight(display, screen)));
+  CoverScreen(form, DisplayWidth(display, screen),
+              DisplayHeight(display, screen));
 }
 
 void ShowFormWindow(Form& form) {

@@ -319,12 +319,17 @@ class WindowManager:
 
     START_TIMEOUT = 30
 
-    def __init__(self, command, xvfb, connection):
+    def __init__(self, command, xvfb):
         self.process = subprocess.Popen(
             list(command), env=xvfb.environment(), stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not poll_until(lambda: connection.selection_owner("WM_S0"),
-                          self.START_TIMEOUT, interval=0.05):
+        watcher = XConnection(xvfb.display)
+        try:
+            taken = poll_until(lambda: watcher.selection_owner("WM_S0"),
+                               self.START_TIMEOUT, interval=0.05)
+        finally:
+            watcher.close()
+        if not taken:
             self.stop()
             raise HarnessError(f"{command[0]} did not take the screen")
 
@@ -501,20 +506,20 @@ class Input:
     def __init__(self, xvfb):
         self.env = xvfb.environment()
 
-    def _xdotool(self, *args):
+    def xdotool(self, *args):
         subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True,
                        timeout=30)
 
     def key(self, name="space"):
-        self._xdotool("key", name)
+        self.xdotool("key", name)
 
     def click(self, button=1):
-        self._xdotool("click", button)
+        self.xdotool("click", button)
 
     def move_to(self, x, y, screen=None):
         """To (x, y) on screen, or on the display's default screen."""
         on_screen = () if screen is None else ("--screen", screen)
-        self._xdotool("mousemove", *on_screen, x, y)
+        self.xdotool("mousemove", *on_screen, x, y)
 
 
 def main(argv):

@@ -41,7 +41,7 @@ class SaverCase(unittest.TestCase):
         self.x = harness.XConnection(self.xvfb.display)
         self.addCleanup(self.x.close)
         if WINDOW_MANAGER:
-            manager = harness.WindowManager(WINDOW_MANAGER, self.xvfb, self.x)
+            manager = harness.WindowManager(WINDOW_MANAGER, self.xvfb)
             self.addCleanup(manager.stop)
         self.input = harness.Input(self.xvfb)
         self.poses = expect.poses()

@@ -130,10 +130,6 @@ class X11ProcessTest(test_saver.SaverCase):
         self.assertTrue(window, "the saver mapped no window")
         return program, window[0]
 
-    def xdotool(self, *args):
-        subprocess.run(["xdotool", *map(str, args)],
-                       env=self.xvfb.environment(), check=True, timeout=30)
-
     def test_keyboard_held_elsewhere_leaves_the_pointer_to_end_it(self):
         self.assertTrue(self.x.grab_keyboard())
         program = self.launch()
@@ -154,7 +150,7 @@ class X11ProcessTest(test_saver.SaverCase):
         self.assert_ends(program, self.end_bound())
 
     def test_keys_after_a_long_grab_elsewhere_reach_the_saver_only(self):
-        manager = harness.WindowManager(["openbox"], self.xvfb, self.x)
+        manager = harness.WindowManager(["openbox"], self.xvfb)
         self.addCleanup(manager.stop)
         typed_file = tempfile.NamedTemporaryFile(prefix="typed-")
         self.addCleanup(typed_file.close)
@@ -184,7 +180,7 @@ class X11ProcessTest(test_saver.SaverCase):
         self.wait_for_first_pose(program)
         time.sleep(max(0.0, program.started + OTHER_GRAB_S - time.monotonic()))
         self.x.ungrab_keyboard()
-        self.xdotool("key", *"abcde")
+        self.input.xdotool("key", *"abcde")
         code = program.wait_exit(self.end_bound())
         # Once the saver is gone the window manager gives the terminal the
         # focus again: a key typed now comes after any that it got before.
@@ -198,7 +194,7 @@ class X11ProcessTest(test_saver.SaverCase):
             self):
         program, window = self.launch_and_find_its_window()
         self.wait_for_first_pose(program)
-        self.xdotool("windowunmap", window)
+        self.input.xdotool("windowunmap", window)
         self.assertTrue(harness.poll_until(
             lambda: self.x.mapped_windows().count(window) == 2,
             expect.MARGIN_S), "not mapped again")
@@ -213,7 +209,7 @@ class X11ProcessTest(test_saver.SaverCase):
     def test_destroyed_by_another_client_it_ends_as_closed(self):
         program, window = self.launch_and_find_its_window()
         self.wait_for_first_pose(program)
-        self.xdotool("windowclose", window)
+        self.input.xdotool("windowclose", window)
         self.assert_ends(program, expect.PROMPT_EXIT_S)
         message = program.stderr_text()
         self.assertLessEqual(len(message.splitlines()), 1, message)
